@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,13 @@ struct CompiledImages {
 // published: its file is written as the plan of a whole line.
 void stream_plan_file(Builder& b) {
   if (!b.transaction || !b.with_track_plan || b.collect_problems) return;
-  b.transaction->stream_ahead(plan_file_name(b.route_name), b.track_plan.file_stream(!b.keep_going));
+  const bool streamed = b.transaction->stream_ahead(plan_file_name(b.route_name),
+                                                    b.track_plan.file_stream(!b.keep_going));
+  // Nothing but its file looks at the plan of such a build: the plan need
+  // not be held whole, only what its file has yet to take. (A --keep-going
+  // build may publish a plan cut short, whose file the publish writes again
+  // whole.)
+  if (streamed && !b.keep_going) b.track_plan.keep_window_only();
 }
 
 namespace {
@@ -126,11 +133,16 @@ void output_step(Builder& b) {
   // in a model built some other way. Such a plan has no elements, and its
   // file is written empty rather than left over from an earlier build.
   CompiledImages images;
-  images.unset_zeros.assign(2 * static_cast<size_t>(std::max(plan.unset_count(), 0)), '\0');
   images.stations = encode_station_file(b.stations);
   images.cells = encode_cell_file(b.cells);
-  const std::array<std::string_view, 4> plan_chunks{plan.x_block(), images.unset_zeros,
-                                                     plan.y_block(), images.unset_zeros};
+  // A plan kept in a window has its file written already, from the stream.
+  std::array<std::string_view, 4> plan_chunks{};
+  if (plan.whole_kept()) {
+    images.unset_zeros.assign(2 * static_cast<size_t>(std::max(plan.unset_count(), 0)), '\0');
+    plan_chunks = {plan.x_block(), images.unset_zeros, plan.y_block(), images.unset_zeros};
+  } else if (!b.transaction || !b.transaction->writing_ahead()) {
+    throw std::logic_error("the track plan was kept in a window but its file is not written");
+  }
   const std::string_view station_chunk = images.stations;
   const std::string_view cell_chunk = images.cells;
   std::vector<FolderTransaction::Published> set;
@@ -139,9 +151,8 @@ void output_step(Builder& b) {
   set.push_back({station_file_name(b.route_name, b.train_number), {&station_chunk, 1}});
   set.push_back({cell_file_name(b.route_name, b.train_number), {&cell_chunk, 1}});
   publish_build_files(b, set);
-  for (const FolderTransaction::Published& file : set) {
-    for (std::string_view chunk : file.chunks) b.compiled_bytes += static_cast<int64_t>(chunk.size());
-  }
+  if (b.with_track_plan) b.compiled_bytes += static_cast<int64_t>(plan.file_size());
+  b.compiled_bytes += static_cast<int64_t>(station_chunk.size() + cell_chunk.size());
 }
 
 }  // namespace sb

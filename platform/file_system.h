@@ -55,8 +55,9 @@ class ByteStream {
 
   virtual ~ByteStream() = default;
   // The next piece, waiting for it if need be; nullopt after the last. A
-  // piece stays as it is until the file is written. Throws when the bytes
-  // will not be finished (see abandon()).
+  // piece's bytes stay as they are until next() is called again: a stream
+  // may reuse its memory for later pieces. Throws when the bytes will not
+  // be finished (see abandon()).
   virtual std::optional<Piece> next() = 0;
   // Tells the stream, from another thread, that its file is no longer
   // wanted: next() then throws instead of waiting for bytes that may never
@@ -93,8 +94,8 @@ class FileSystem {
                               Durability durability) = 0;
   // write_new_file with the bytes of a stream. Where the file system writes
   // alongside (below), each piece is written as it comes; elsewhere every
-  // piece is gathered first and written with write_new_file. When next()
-  // throws, the new file is deleted and the exception passed on.
+  // piece is copied as it comes and the file written with write_new_file.
+  // When next() throws, the new file is deleted and the exception passed on.
   virtual void write_new_file_from(const std::string& temporary_path,
                                    const std::string& final_path, ByteStream& bytes,
                                    Durability durability);

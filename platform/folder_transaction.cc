@@ -179,6 +179,9 @@ struct FolderTransaction::Ahead {
       written = true;
     } catch (...) {
       failure = std::current_exception();
+      // Nothing reads the stream any more: what makes its bytes (a plan kept
+      // in a window waits for its file to be written) is not to wait for it.
+      bytes->abandon();
     }
   }
   void wait() {

@@ -44,12 +44,14 @@ class RefusingDisk : public DiskFileSystem {
 };
 
 // A file's bytes as a run makes them: the first piece at once, the rest once
-// the run says they are done, or never when the file is abandoned. With
-// `guess_wrong` the first piece turns out misplaced once they are done.
+// the run says they are done, or never when the file is abandoned (which
+// `told_abandoned` then says). With `guess_wrong` the first piece turns out
+// misplaced once they are done.
 class BytesInTheMaking : public ByteStream {
  public:
-  BytesInTheMaking(std::string_view first, std::string_view rest, bool guess_wrong)
-      : pieces_{first, rest}, guess_wrong_(guess_wrong) {}
+  BytesInTheMaking(std::string_view first, std::string_view rest, bool guess_wrong,
+                   bool& told_abandoned)
+      : pieces_{first, rest}, guess_wrong_(guess_wrong), told_abandoned_(told_abandoned) {}
 
   std::optional<Piece> next() override {
     std::unique_lock lock(mutex_);
@@ -59,7 +61,10 @@ class BytesInTheMaking : public ByteStream {
     if (given_ == 2) return std::nullopt;
     return pieces_[given_++];
   }
-  void abandon() override { set(abandoned_); }
+  void abandon() override {
+    told_abandoned_ = true;
+    set(abandoned_);
+  }
   void finish() { set(done_); }
 
  private:
@@ -73,6 +78,7 @@ class BytesInTheMaking : public ByteStream {
 
   std::string_view pieces_[2];
   const bool guess_wrong_;
+  bool& told_abandoned_;
   int given_ = 0;
   bool done_ = false;
   bool abandoned_ = false;
@@ -94,6 +100,9 @@ std::map<std::string, std::string> folder_of(const TempDir& dir) {
 struct Outcome {
   std::string error;
   std::map<std::string, std::string> folder;
+  // Whether a streamed file's bytes were told that nothing reads them any
+  // more.
+  bool stream_abandoned = false;
 };
 
 // One run over a folder holding an earlier plan: the plan (written ahead or
@@ -120,7 +129,8 @@ Outcome run(const std::string& refused, Ahead ahead, bool publish) {
       });
     } else if (ahead != Ahead::no) {
       auto bytes = std::make_unique<BytesInTheMaking>(plan_chunks[0], plan_chunks[1],
-                                                      ahead == Ahead::streamed_on_a_wrong_guess);
+                                                      ahead == Ahead::streamed_on_a_wrong_guess,
+                                                      outcome.stream_abandoned);
       streamed = bytes.get();
       EXPECT_TRUE(transaction.stream_ahead("plan.dat", std::move(bytes)));
     }
@@ -164,6 +174,11 @@ TEST(FolderTransaction, AFileWrittenAheadEndsAsIfThePublishWroteIt) {
                     : std::vector<std::string>{"plan.dat"};
         EXPECT_EQ(names, expected);
         EXPECT_EQ(ahead.folder.at("plan.dat").size(), new_set ? (4u << 20) + 5 : 12u);
+        // A stream whose file the disk refused is read no further: what
+        // makes its bytes must not wait for it.
+        if (way != Ahead::given && refused == std::string("plan.dat")) {
+          EXPECT_TRUE(ahead.stream_abandoned);
+        }
       }
     }
   }

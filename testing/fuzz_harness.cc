@@ -77,9 +77,7 @@ void check_compiled_files(Bench& bench) {
   require(decode_station_file(station_file->second).ok(), "the station file reads back");
   // Each block: the set points as kept, then 2 bytes per unset point.
   const TrackPlan& plan = b.track_plan;
-  require(plan_file->second.size() == plan.x_block().size() + plan.y_block().size() +
-                                          4 * static_cast<size_t>(plan.unset_count()),
-          "the plan file holds every point");
+  require(plan_file->second.size() == plan.file_size(), "the plan file holds every point");
   require(!bench.has(bench.line_path()), "the line description is gone after the build");
   require(b.cells[1].value1 == 5121 && b.stations[kRouteEntry].int1 == 610,
           "the header markers are in place");

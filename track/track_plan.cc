@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,10 @@
 namespace sb {
 
 namespace {
+
+// The x block goes out in pieces of at least this size while it is computed:
+// a write per batch of the recurrence would be many small ones.
+constexpr size_t kStreamPiece = size_t{1} << 20;
 
 #if defined(__linux__)
 // Blocks from this size on are mapped on their own, in large pages: on a
@@ -107,6 +112,7 @@ void PlanBlock::release() {
 }
 
 TrackPlan::Point TrackPlan::point(int32_t i) const {
+  require_whole();
   finish();
   Point p;
   if (i < 0 || i >= size_) return p;
@@ -233,7 +239,15 @@ void TrackPlan::allocate(int32_t extent) {
   extent_ = extent;
   size_ = 0;
   x_used_ = y_used_ = 0;
-  const size_t capacity = 10 * (static_cast<size_t>(extent) + 1);
+  const size_t whole = 10 * (static_cast<size_t>(extent) + 1);
+  // A window goes round in whole points; it needs the recurrence on a
+  // second thread, which waits for the stream while the caller lays on.
+  const size_t window = window_wanted_ / 10 * 10;
+  window_ = background_ && window >= 40 && whole > 2 * window ? window : 0;
+  window_start_ = SIZE_MAX;
+  released_.store(0);
+  window_piece_.store(window_ != 0 ? std::min(kStreamPiece, window_ / 2) : 0);
+  const size_t capacity = window_ != 0 ? kStartRoom + window_ : whole;
   if (capacity > capacity_) {
     blocks_ = PlanBlock(2 * capacity);
     capacity_ = capacity;
@@ -260,6 +274,11 @@ TrackPlan& TrackPlan::operator=(TrackPlan&& other) noexcept {
     preparer_.reset();
     other.preparer_.reset();
     allocated_ = other.allocated_;
+    window_wanted_ = other.window_wanted_;
+    window_ = std::exchange(other.window_, 0);
+    window_start_ = other.window_start_;
+    window_piece_.store(other.window_piece_.load());
+    released_.store(other.released_.load());
     extent_ = other.extent_;
     size_ = other.size_;
     capacity_ = std::exchange(other.capacity_, 0);
@@ -288,6 +307,7 @@ constexpr size_t kBatch = 256;
 void TrackPlan::claim(int64_t last, bool curve, double curvature) {
   const int64_t count = points_up_to(last);
   if (count == 0) return;
+  if (window_start_ == SIZE_MAX) window_start_ = x_used_;
   pending_.push_back({count, curve, curvature});
   x_used_ += 10 * static_cast<size_t>(count);
   y_used_ += 10 * static_cast<size_t>(count);
@@ -364,21 +384,61 @@ struct Walk {
 
 // The hot loop of a build.
 void TrackPlan::compute(const std::vector<Segment>& segments) const {
-  Walk walk{x_data() + computed_, y_data() + computed_, x0_, y0_, x1_, y1_};
+  size_t at = computed_;
+  Walk walk{x_data() + place_of(at), y_data() + place_of(at), x0_, y0_, x1_, y1_};
   for (const Segment& segment : segments) {
-    if (segment.curve) {
-      walk.curve(segment.count, segment.curvature);
-    } else {
-      walk.straight(segment.count);
+    // A window takes a segment in runs: up to where the window wraps round,
+    // and only over bytes the stream has written.
+    for (int64_t left = segment.count; left > 0;) {
+      int64_t run = left;
+      if (window_ != 0) {
+        run = std::min(run, static_cast<int64_t>((writable_end(at) - at) / 10));
+        walk.px = x_data() + place_of(at);
+        walk.py = y_data() + place_of(at);
+      }
+      if (segment.curve) {
+        walk.curve(run, segment.curvature);
+      } else {
+        walk.straight(run);
+      }
+      at += 10 * static_cast<size_t>(run);
+      left -= run;
     }
   }
   x0_ = walk.x0;
   y0_ = walk.y0;
   x1_ = walk.x1;
   y1_ = walk.y1;
-  computed_ = static_cast<size_t>(walk.px - x_data());
+  computed_ = at;
   front_.store(computed_);
   announce_progress();
+}
+
+size_t TrackPlan::writable_end(size_t offset) const {
+  const size_t wrap = wrap_after(offset);
+  size_t released = released_.load();
+  if (released + window_ < offset + 10) {
+    // The stream is to see what is computed before the recurrence waits
+    // for it.
+    front_.store(offset);
+    announce_progress();
+    std::unique_lock lock(progress_mutex_);
+    room_.wait(lock, [&] {
+      released = released_.load();
+      return abandoned_ || released + window_ >= offset + 10;
+    });
+    // Once nobody writes the file, nobody reads the values either.
+    if (abandoned_) return wrap;
+  }
+  return std::min(wrap, released + window_);
+}
+
+void TrackPlan::release(size_t offset) const {
+  released_.store(offset);
+  // Taken and let go so that a recurrence between its test and its wait
+  // cannot miss it.
+  { const std::lock_guard lock(progress_mutex_); }
+  room_.notify_all();
 }
 
 void TrackPlan::announce_progress() const {
@@ -407,6 +467,28 @@ void TrackPlan::abandon_stream() const {
     abandoned_ = true;
   }
   progress_.notify_all();
+  room_.notify_all();
+}
+
+TrackPlan::Progress TrackPlan::wait_for_laid_bytes(size_t sent) const {
+  std::unique_lock lock(progress_mutex_);
+  progress_.wait(lock, [&] {
+    // A piece is worth writing once it is large; a window's pieces are
+    // half of it. (Known only once allocated, so looked at on each wake.)
+    const size_t piece = window_piece_.load();
+    size_t least = sent + (piece != 0 ? piece : kStreamPiece);
+    if (sealed_) {
+      // The rest of a whole plan is given from the finished plan; a window
+      // gives each byte as it is computed.
+      if (piece == 0) return true;
+      least = std::min(least, sealed_used_);
+    }
+    // Stored before front_ is loaded: the recurrence stores front_ before
+    // it loads this, so one of the two sees the other's.
+    awaited_.store(least);
+    return abandoned_ || front_.load() >= least;
+  });
+  return {front_.load(std::memory_order_acquire), sealed_, abandoned_};
 }
 
 void TrackPlan::seal() {
@@ -420,17 +502,19 @@ void TrackPlan::seal() {
   {
     const std::lock_guard lock(progress_mutex_);
     sealed_ = true;
+    sealed_used_ = x_used_;
   }
   progress_.notify_all();
+  // A window's points are computed here when no second thread could be had
+  // for them; the stream writes them on its own thread meanwhile.
+  if (window_ != 0) {
+    const std::lock_guard lock(finishing_);
+    if (!pending_.empty()) {
+      compute(pending_);
+      pending_.clear();
+    }
+  }
 }
-
-namespace {
-
-// The x block goes out in pieces of at least this size while it is computed:
-// a write per batch of the recurrence would be many small ones.
-constexpr size_t kStreamPiece = size_t{1} << 20;
-
-}  // namespace
 
 // The plan's file, piece by piece: the x block's computed bytes while the
 // track is laid, then (once sealed, every point computed) the rest of it,
@@ -448,14 +532,12 @@ class TrackPlan::FileStream : public ByteStream {
 
   std::optional<Piece> next() override {
     if (y_piece_) return std::exchange(y_piece_, std::nullopt);
-    // While the track is laid, a piece is worth writing once it is large.
-    const Progress progress =
-        plan_.wait_for_progress(part_ == Part::laying ? sent_ + kStreamPiece : 0);
+    if (part_ == Part::laying) return next_laid();
+    const Progress progress = plan_.wait_for_progress(0);
     if (progress.abandoned) throw PlanStreamAbandoned();
     switch (part_) {
       case Part::laying:
-        if (!progress.sealed) return computed_pieces(progress.computed);
-        return rest_of_x();
+        break;
       case Part::x_unset:
         part_ = Part::y;
         return Piece(zeros_, x_part_ - zeros_.size());
@@ -479,13 +561,45 @@ class TrackPlan::FileStream : public ByteStream {
     const char* what() const noexcept override { return "the plan's file is no longer wanted"; }
   };
 
+  // While the track is laid: the bytes computed since the last piece, then
+  // the rest once sealed. In a window, the pieces given before are written
+  // when this is called, so their bytes are let go for the recurrence.
+  std::optional<Piece> next_laid() {
+    if (windowed_) plan_.release(sent_);
+    const Progress progress = plan_.wait_for_laid_bytes(sent_);
+    if (progress.abandoned) throw PlanStreamAbandoned();
+    // Whether the plan keeps a window is known once it has computed bytes.
+    if (!windowed_ && progress.computed > 0 && plan_.window_ != 0) {
+      if (!whole_plan_expected_) {
+        throw std::logic_error("a window of the track plan streamed without its y block's place");
+      }
+      windowed_ = true;
+    }
+    if (!windowed_) {
+      if (!progress.sealed) return computed_pieces(progress.computed);
+      return rest_of_x();
+    }
+    if (progress.computed > sent_) return computed_pieces(progress.computed);
+    zeros_.assign(2 * static_cast<size_t>(std::max(plan_.unset_count(), 0)), '\0');
+    x_part_ = sent_ + zeros_.size();
+    if (x_part_ != *y_place_) {
+      throw std::logic_error("a window of the track plan that ends before the line's end");
+    }
+    // The y block went out beside the x block.
+    part_ = Part::y_unset;
+    return Piece(zeros_, sent_);
+  }
+
   // The x bytes computed since the last piece, and the y bytes beside them
-  // where their place is known.
+  // where their place is known; in a window, only up to where it wraps
+  // round.
   Piece computed_pieces(size_t reach) {
     if (whole_plan_expected_ && !y_place_) y_place_ = plan_.whole_plan_x_part();
-    const Piece x(std::string_view(plan_.x_data() + sent_, reach - sent_), sent_);
+    reach = std::min(reach, plan_.wrap_after(sent_));
+    const size_t place = plan_.place_of(sent_);
+    const Piece x(std::string_view(plan_.x_data() + place, reach - sent_), sent_);
     if (y_place_ && *y_place_ > 0) {
-      y_piece_ = Piece(std::string_view(plan_.y_data() + sent_, reach - sent_), *y_place_ + sent_);
+      y_piece_ = Piece(std::string_view(plan_.y_data() + place, reach - sent_), *y_place_ + sent_);
       y_sent_ = reach;
     }
     sent_ = reach;
@@ -506,6 +620,8 @@ class TrackPlan::FileStream : public ByteStream {
 
   const TrackPlan& plan_;
   const bool whole_plan_expected_;
+  // Whether the plan keeps a window, known from its first computed bytes.
+  bool windowed_ = false;
   Part part_ = Part::laying;
   // Bytes of each block given so far.
   size_t sent_ = 0;

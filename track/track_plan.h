@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -69,6 +70,12 @@ class PlanBlock {
 // The plan's file can be written while the track is still laid: a stream
 // (file_stream()) gives the x block's bytes as they are computed and the
 // rest once seal() says that no more points come.
+//
+// A build that only writes the plan's file can keep a window of it
+// instead of the whole plan (keep_window_only()): each block is then a ring
+// of a few megabytes that the recurrence writes on from the front while the
+// stream writes the bytes behind it into the file. The recurrence waits when
+// it would write over bytes the stream has not yet written.
 class TrackPlan {
  public:
   enum class State : uint8_t { unset, integer, real };
@@ -90,6 +97,17 @@ class TrackPlan {
 
   // Points 0..extent, all unset. An earlier plan is discarded.
   void allocate(int32_t extent);
+  // From the next allocate() on, keeps only the last `window` bytes or so of
+  // each block (at least a few hundred): for a plan whose file is streamed
+  // as it is computed (file_stream(true)) and whose values nothing else
+  // looks at. A plan that fits twice into the window, or one computed
+  // without a second thread, is kept whole as before. Its blocks, points
+  // and values cannot be looked at (std::logic_error); file_size() tells
+  // the size of its file.
+  static constexpr size_t kDefaultWindow = 2097130;
+  void keep_window_only(size_t window = kDefaultWindow) { window_wanted_ = window; }
+  // Whether the whole plan is kept (the blocks can be looked at).
+  bool whole_kept() const { return window_ == 0; }
   bool allocated() const { return allocated_; }
   int32_t extent() const { return extent_; }
   // Number of points set; they are points 0..size()-1.
@@ -98,22 +116,26 @@ class TrackPlan {
   // Sets point size() to a 16-bit integer pair (the start of the track).
   void push_integer(int16_t x, int16_t y) {
     finish();
+    require_start_room(4);
     put_integer(x_data() + x_used_, x);
     put_integer(y_data() + y_used_, y);
     x_used_ += 4;
     y_used_ += 4;
     computed_ = x_used_;
+    front_.store(computed_);
     ++size_;
     remember(x, y);
   }
   // Sets point size() to a computed pair. The caller keeps size() <= extent().
   void push(double x, double y) {
     finish();
+    require_start_room(10);
     put_real(x_data() + x_used_, x);
     put_real(y_data() + y_used_, y);
     x_used_ += 10;
     y_used_ += 10;
     computed_ = x_used_;
+    front_.store(computed_);
     ++size_;
     remember(x, y);
   }
@@ -143,14 +165,21 @@ class TrackPlan {
   // The encoded set points of each block; the unset rest is size() - extent()
   // - 1 tags of value 0.
   std::string_view x_block() const {
+    require_whole();
     finish();
     return {x_data(), x_used_};
   }
   std::string_view y_block() const {
+    require_whole();
     finish();
     return {y_data(), y_used_};
   }
   int32_t unset_count() const { return allocated_ ? extent_ + 1 - size_ : 0; }
+  // The bytes of the plan's file: each block followed by its unset elements
+  // (2 bytes each).
+  size_t file_size() const {
+    return x_used_ + y_used_ + 4 * static_cast<size_t>(std::max(unset_count(), 0));
+  }
 
   // The bytes of the plan's file (the x block and its unset elements, then
   // the y block and its unset elements) as they become known, for writing
@@ -185,6 +214,10 @@ class TrackPlan {
     bool abandoned = false;
   };
   Progress wait_for_progress(size_t least) const;
+  // For a stream while the track is laid: waits until the bytes computed
+  // reach a piece's length past `sent`, or until sealed (in a window, until
+  // every byte is computed once sealed).
+  Progress wait_for_laid_bytes(size_t sent) const;
   void abandon_stream() const;
   // Wakes a file stream waiting for computed bytes.
   void announce_progress() const;
@@ -206,6 +239,39 @@ class TrackPlan {
   // both of a short line's blocks.
   char* x_data() const { return blocks_.get(); }
   char* y_data() const { return blocks_.get() + capacity_; }
+
+  // Where the byte at `offset` of a block lies in its memory: the same
+  // offset when the whole plan is kept; in a window, the start points stay
+  // in front and the computed points go round in the rest.
+  size_t place_of(size_t offset) const {
+    if (window_ == 0 || offset < window_start_) return offset;
+    return window_start_ + (offset - window_start_) % window_;
+  }
+  // The first offset after `offset` whose byte lies at the window's start
+  // again (SIZE_MAX when the whole plan is kept): bytes in memory in one
+  // piece end there.
+  size_t wrap_after(size_t offset) const {
+    if (window_ == 0 || window_start_ == SIZE_MAX) return SIZE_MAX;
+    if (offset < window_start_) return window_start_ + window_;
+    return window_start_ + ((offset - window_start_) / window_ + 1) * window_;
+  }
+  // In a window, points are pushed only before the track is laid, into the
+  // room kept in front of the window for them.
+  static constexpr size_t kStartRoom = 64;
+  void require_start_room(size_t bytes) const {
+    if (window_ != 0 && (window_start_ != SIZE_MAX || x_used_ + bytes > kStartRoom)) {
+      throw std::logic_error("a track plan kept in a window takes pushed points only at its start");
+    }
+  }
+  void require_whole() const {
+    if (window_ != 0) throw std::logic_error("the track plan keeps only a window of its values");
+  }
+  // For the recurrence in a window: waits until the byte at `offset` may be
+  // written (the stream has written what was there) and returns how far it
+  // may write on in one piece.
+  size_t writable_end(size_t offset) const;
+  // The stream has written every byte of both blocks below `offset`.
+  void release(size_t offset) const;
 
   static void put_integer(char* out, int16_t v) {
     const uint16_t tag = kIntegerTag;
@@ -238,6 +304,12 @@ class TrackPlan {
   }
 
   bool allocated_ = false;
+  // The window asked for by keep_window_only() (0: none), and the one in
+  // use: 0 while the whole plan is kept, else the bytes the computed points
+  // go round in, after window_start_ bytes of start points.
+  size_t window_wanted_ = 0;
+  size_t window_ = 0;
+  size_t window_start_ = 0;
   int32_t extent_ = 0;
   int32_t size_ = 0;
   size_t capacity_ = 0;
@@ -261,7 +333,18 @@ class TrackPlan {
   mutable std::mutex progress_mutex_;
   mutable std::condition_variable progress_;
   bool sealed_ = false;
+  // The bytes of each block once sealed: how far a stream of a window waits
+  // for the recurrence to reach.
+  size_t sealed_used_ = 0;
   mutable bool abandoned_ = false;
+  // In a window: how much of each block the stream has written, and where
+  // the recurrence waits for it to write more.
+  mutable std::atomic<size_t> released_ = 0;
+  // The length of the pieces a stream of the window gives while the track is
+  // laid (0 while the whole plan is kept): half the window, so that the
+  // recurrence fills one half while the other is written.
+  std::atomic<size_t> window_piece_ = 0;
+  mutable std::condition_variable room_;
   // Owned by the worker while one runs: the bytes of each block computed so
   // far, and the last two points.
   mutable size_t computed_ = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -186,6 +187,48 @@ TEST(TrackPlan, AStreamGivesTheFileWhileTheTrackIsLaid) {
     waiting->abandon();
     EXPECT_EQ(stopped.wait().second, "abandoned") << laid;
   }
+}
+
+TEST(TrackPlan, AWindowOfThePlanStreamsTheSameFile) {
+  // The whole plan's file, to compare with.
+  constexpr int32_t kExtent = 100000;
+  TrackPlan whole;
+  lay_long_track(whole, kExtent, kExtent - 2);
+  const std::string expected = file_of(whole);
+
+  // From a window of a few points, where the recurrence waits for the
+  // stream at every turn, to one that takes a tenth of the plan.
+  for (const size_t window : {size_t{40}, size_t{4000}, size_t{100000}}) {
+    SCOPED_TRACE(window);
+    TrackPlan plan;
+    plan.keep_window_only(window);
+    const std::unique_ptr<ByteStream> stream = plan.file_stream(true);
+    StreamReader reader(*stream);
+    lay_long_track(plan, kExtent, kExtent - 2);
+    plan.seal();
+    const auto [bytes, outcome] = reader.wait();
+    EXPECT_EQ(outcome, "");
+    EXPECT_FALSE(plan.whole_kept());
+    EXPECT_EQ(plan.file_size(), expected.size());
+    EXPECT_TRUE(bytes == expected);
+    // Its values are gone as the file takes them.
+    EXPECT_THROW(plan.x_block(), std::logic_error);
+    EXPECT_THROW(plan.point(5), std::logic_error);
+  }
+
+  // A stream given up halfway (its file is no longer wanted, or its disk is
+  // full) lets the recurrence go on without it: the plan can be finished
+  // and let go, nothing waits for the window to be written.
+  TrackPlan dropped;
+  dropped.keep_window_only(4000);
+  const std::unique_ptr<ByteStream> stream = dropped.file_stream(true);
+  std::thread reader([&stream] {
+    for (int piece = 0; piece < 6; ++piece) stream->next();
+    stream->abandon();
+  });
+  lay_long_track(dropped, kExtent, kExtent - 2);
+  dropped.seal();
+  reader.join();
 }
 
 }  // namespace
