@@ -392,7 +392,14 @@ void TrackPlan::compute(const std::vector<Segment>& segments) const {
     for (int64_t left = segment.count; left > 0;) {
       int64_t run = left;
       if (window_ != 0) {
-        run = std::min(run, static_cast<int64_t>((writable_end(at) - at) / 10));
+        const size_t end = writable_end(at);
+        // Once nobody writes the file, nobody reads the values either: the
+        // window is left as it is, as the stream may still be reading it.
+        if (end == 0) {
+          at += 10 * static_cast<size_t>(left);
+          break;
+        }
+        run = std::min(run, static_cast<int64_t>((end - at) / 10));
         walk.px = x_data() + place_of(at);
         walk.py = y_data() + place_of(at);
       }
@@ -427,8 +434,7 @@ size_t TrackPlan::writable_end(size_t offset) const {
       released = released_.load();
       return abandoned_ || released + window_ >= offset + 10;
     });
-    // Once nobody writes the file, nobody reads the values either.
-    if (abandoned_) return wrap;
+    if (abandoned_) return 0;
   }
   return std::min(wrap, released + window_);
 }

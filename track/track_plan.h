@@ -268,7 +268,7 @@ class TrackPlan {
   }
   // For the recurrence in a window: waits until the byte at `offset` may be
   // written (the stream has written what was there) and returns how far it
-  // may write on in one piece.
+  // may write on in one piece; 0 once the stream is abandoned.
   size_t writable_end(size_t offset) const;
   // The stream has written every byte of both blocks below `offset`.
   void release(size_t offset) const;
