@@ -10,11 +10,15 @@
 // malloc's blocks when they are deleted); a deleted block's memory goes
 // back to the system at once.
 //
-// Blocks of 128 KiB up to 1 MiB (a long line's cells) stay malloc's, which
-// maps them on their own in fresh small pages unless it has freed memory
-// to reuse; their pages are backed in one call, which costs about half of
-// trapping into the host at each one's first write. Everything else goes
-// to malloc as before.
+// Blocks of 128 KiB up to 1 MiB (a long line's cells, their rows, the cell
+// file's image) are carved one after another out of a few large pages set
+// aside for them: one large page costs less to back than the 32 to 256
+// small pages each such block would take, and no block needs a mapping of
+// its own, whose removal stops the program's other threads to flush their
+// address caches. A large page's space is used again once every block
+// carved from it is deleted. Past those pages, such blocks are malloc's,
+// their pages backed in one call as they are handed out. Everything else
+// goes to malloc as before.
 //
 // Linked into the POSIX program only; the library, the tests and the
 // sanitizer builds keep the C++ runtime's operator new.
@@ -32,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace {
 
@@ -97,6 +102,61 @@ void release_large_block(void* p) {
          0);
 }
 
+// Large pages of reserved space for mid-size blocks, each carved from the
+// front; at most kMidPages of them, given back only when the program ends.
+constexpr int kMidPages = 4;
+// Set in a mid-size block's length, which is a multiple of kHeader.
+constexpr size_t kMidBlockTag = 1;
+
+struct MidPage {
+  uintptr_t begin = 0;
+  size_t used = 0;
+  int live = 0;
+};
+
+std::mutex g_mid_mutex;
+MidPage g_mid_pages[kMidPages];
+
+// A fresh large page of the reserved range; 0 when there is none.
+uintptr_t take_large_page() {
+  const uintptr_t begin = reserved_space();
+  if (begin == 0) return 0;
+  const uintptr_t start = g_space_next.fetch_add(kLargePage, std::memory_order_relaxed);
+  if (start + kLargePage > begin + kReservedSpace) return 0;
+  void* page = reinterpret_cast<void*>(start);
+  if (::mprotect(page, kLargePage, PROT_READ | PROT_WRITE) != 0) return 0;
+  ::madvise(page, kLargePage, MADV_HUGEPAGE);
+  return start;
+}
+
+// A mid-size block from the large pages set aside, or nullptr when they
+// are full (malloc then takes it).
+void* allocate_mid_block(size_t size) {
+  const size_t length = (size + 2 * kHeader - 1) & ~(kHeader - 1);
+  const std::lock_guard lock(g_mid_mutex);
+  for (MidPage& page : g_mid_pages) {
+    if (page.begin == 0 && (page.begin = take_large_page()) == 0) return nullptr;
+    if (page.used + length > kLargePage) continue;
+    const uintptr_t block = page.begin + page.used;
+    page.used += length;
+    ++page.live;
+    *reinterpret_cast<size_t*>(block) = length | kMidBlockTag;
+    return reinterpret_cast<void*>(block + kHeader);
+  }
+  return nullptr;
+}
+
+void release_mid_block(void* p) {
+  const auto block = reinterpret_cast<uintptr_t>(p) - kHeader;
+  const std::lock_guard lock(g_mid_mutex);
+  for (MidPage& page : g_mid_pages) {
+    if (block < page.begin || block >= page.begin + kLargePage) continue;
+    // Its memory stays backed for the next blocks.
+    if (--page.live == 0) page.used = 0;
+    return;
+  }
+}
+
 // Backs the small pages of [p, p + size) at once. Pages backed already
 // (memory malloc reuses) are passed over; a system without the call (Linux
 // before 5.14) leaves them to be backed at their first write.
@@ -116,7 +176,11 @@ void* allocate(size_t size) {
   if (size >= kLargeBlock) {
     if (void* p = allocate_large_block(size)) return p;
   } else if (size >= kBackedBlock) {
-    if (void* p = std::malloc(size)) {
+    // Backed here too: where large pages are not to be had, only the
+    // block's own small pages are.
+    void* p = allocate_mid_block(size);
+    if (!p) p = std::malloc(size);
+    if (p) {
       back_at_once(p, size);
       return p;
     }
@@ -131,7 +195,12 @@ void* allocate(size_t size) {
 
 void release(void* p) noexcept {
   if (is_large_block(p)) {
-    release_large_block(p);
+    const size_t length = *reinterpret_cast<const size_t*>(static_cast<char*>(p) - kHeader);
+    if (length & kMidBlockTag) {
+      release_mid_block(p);
+    } else {
+      release_large_block(p);
+    }
   } else {
     std::free(p);
   }

@@ -65,4 +65,39 @@ TEST_F(LargeBlocks, AMidSizeBlockIsBackedAsItIsHandedOut) {
   }
 }
 
+TEST_F(LargeBlocks, MidSizeBlocksShareLargePagesUsedAgainOnceAllAreDeleted) {
+  // A long line's cells and their rows: carved one after the other from
+  // one large page, each backed as it is handed out.
+  constexpr size_t kSizes[] = {302'115, 161'128, 302'115};
+  std::vector<void*> blocks;
+  for (const size_t size : kSizes) blocks.push_back(::operator new(size));
+  const uintptr_t page = address(blocks[0]) & ~(kLargePage - 1);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(address(blocks[i]) & ~(kLargePage - 1), page) << i;
+    const auto [resident, pages] = resident_pages(address(blocks[i]), kSizes[i]);
+    EXPECT_EQ(resident, pages) << i;
+    std::memset(blocks[i], static_cast<int>(i + 1), kSizes[i]);
+  }
+  EXPECT_EQ(static_cast<unsigned char*>(blocks[0])[kSizes[0] - 1], 1);
+  // While one is live the others' space stays taken; once none is, the
+  // next block takes the first one's place.
+  ::operator delete(blocks[0]);
+  ::operator delete(blocks[2]);
+  void* between = ::operator new(kSizes[0]);
+  EXPECT_NE(between, blocks[0]);
+  ::operator delete(between);
+  ::operator delete(blocks[1]);
+  void* again = ::operator new(kSizes[0]);
+  EXPECT_EQ(again, blocks[0]);
+  ::operator delete(again);
+
+  // More than the pages set aside hold: the rest from malloc, as usable.
+  std::vector<void*> many;
+  for (int i = 0; i < 12; ++i) {
+    many.push_back(::operator new((size_t{1} << 20) - 1));
+    std::memset(many.back(), i, (size_t{1} << 20) - 1);
+  }
+  for (void* block : many) ::operator delete(block);
+}
+
 }  // namespace
