@@ -98,14 +98,16 @@ class TrackPlan {
   // Points 0..extent, all unset. An earlier plan is discarded.
   void allocate(int32_t extent);
   // From the next allocate() on, keeps only the last `window` bytes or so of
-  // each block (at least a few hundred): for a plan whose file is streamed
-  // as it is computed (file_stream(true)) and whose values nothing else
-  // looks at. A plan that fits twice into the window, or one computed
-  // without a second thread, is kept whole as before. Its blocks, points
-  // and values cannot be looked at (std::logic_error); file_size() tells
-  // the size of its file.
-  static constexpr size_t kDefaultWindow = 2097130;
+  // each block (at least 40): for a plan whose file is streamed as it is
+  // computed (file_stream(true)) and whose values nothing else looks at. A
+  // plan that fits twice into the window, or one computed without a second
+  // thread, is kept whole as before. Its blocks, points and values cannot be
+  // looked at (std::logic_error); file_size() tells the size of its file.
   void keep_window_only(size_t window = kDefaultWindow) { window_wanted_ = window; }
+  // A window keeps this room for the start points in front of it.
+  static constexpr size_t kStartRoom = 64;
+  // Each block's window, with that room, fills one large page (2 MiB).
+  static constexpr size_t kDefaultWindow = ((size_t{2} << 20) - kStartRoom) / 10 * 10;
   // Whether the whole plan is kept (the blocks can be looked at).
   bool whole_kept() const { return window_ == 0; }
   bool allocated() const { return allocated_; }
@@ -257,7 +259,6 @@ class TrackPlan {
   }
   // In a window, points are pushed only before the track is laid, into the
   // room kept in front of the window for them.
-  static constexpr size_t kStartRoom = 64;
   void require_start_room(size_t bytes) const {
     if (window_ != 0 && (window_start_ != SIZE_MAX || x_used_ + bytes > kStartRoom)) {
       throw std::logic_error("a track plan kept in a window takes pushed points only at its start");
@@ -350,5 +351,8 @@ class TrackPlan {
   mutable size_t computed_ = 0;
   mutable double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
 };
+
+// The two blocks' default windows fill two large pages, not a third.
+static_assert(2 * (TrackPlan::kStartRoom + TrackPlan::kDefaultWindow) <= size_t{4} << 20);
 
 }  // namespace sb
