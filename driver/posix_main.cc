@@ -1,5 +1,7 @@
 // The console program for POSIX systems.
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -13,6 +15,11 @@ int main(int argc, char** argv) {
   // Under a file-size limit a write must fail with an error the program can
   // report, not kill the process halfway through a file.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The build's helper threads allocate little. With one arena, the first
+  // allocation or release on each of them does not map an arena of its own
+  // (a mapping, two unmappings and a protection change), and no change of
+  // the address space stops the run's own thread while it reads.
+  mallopt(M_ARENA_MAX, 1);
   return sb::run_with_last_guard("scenario_builder", sb::kFileOrUsageError, stderr, [&] {
     sb::PosixPlatform platform(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

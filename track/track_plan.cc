@@ -256,7 +256,10 @@ void TrackPlan::allocate(int32_t extent) {
   computed_ = 0;
   front_.store(0, std::memory_order_relaxed);
   x0_ = y0_ = x1_ = y1_ = 0;
-  if (background_ && blocks_.mapped()) {
+  // A window (a large page a block) is backed by the recurrence's first
+  // writes: a thread backing it ahead would hold the address space while
+  // the run's own thread reads on and needs it (to grow malloc's heap).
+  if (background_ && blocks_.mapped() && window_ == 0) {
     try {
       preparer_ = std::make_unique<Preparer>(blocks_, capacity_, front_);
     } catch (const std::system_error&) {

@@ -322,8 +322,9 @@ class TrackPlan {
   mutable std::vector<Segment> pending_;
   mutable std::unique_ptr<Worker> worker_;
   mutable std::mutex finishing_;
-  // Backs the blocks with memory from their far end while the values are
-  // computed from the front: new memory costs as much as the recurrence.
+  // Backs the blocks of a whole plan with memory from their far end while
+  // the values are computed from the front: new memory costs as much as the
+  // recurrence. A window is backed by its first writes.
   std::unique_ptr<Preparer> preparer_;
   // How far the computed bytes of each block reach, for the preparer and a
   // file stream.
