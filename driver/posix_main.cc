@@ -1,6 +1,8 @@
 // The console program for POSIX systems.
 
+#if __has_include(<malloc.h>)
 #include <malloc.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -19,7 +21,9 @@ int main(int argc, char** argv) {
   // allocation or release on each of them does not map an arena of its own
   // (a mapping, two unmappings and a protection change), and no change of
   // the address space stops the run's own thread while it reads.
+#ifdef M_ARENA_MAX
   mallopt(M_ARENA_MAX, 1);
+#endif
   return sb::run_with_last_guard("scenario_builder", sb::kFileOrUsageError, stderr, [&] {
     sb::PosixPlatform platform(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
