@@ -12,6 +12,7 @@
 #include "base/file_names.h"
 #include "base/shown_text.h"
 #include "platform/system_error.h"
+#include "platform/thread_beside.h"
 
 namespace sb {
 
@@ -323,7 +324,7 @@ bool FolderTransaction::start_ahead_thread() {
   if (!files_.writes_alongside()) return false;
   Ahead& ahead = *ahead_;
   try {
-    ahead.thread = std::thread([this, &ahead] { ahead.write(files_); });
+    ahead.thread = start_thread_beside([this, &ahead] { ahead.write(files_); });
     return true;
   } catch (const std::system_error&) {
     return false;

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/thread_beside.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -23,6 +25,16 @@ namespace {
 // The x block goes out in pieces of at least this size while it is computed:
 // a write per batch of the recurrence would be many small ones.
 constexpr size_t kStreamPiece = size_t{1} << 20;
+
+// Batches of a few hundred segments keep the worker busy without a hand-over
+// per record.
+constexpr size_t kBatch = 256;
+// While the worker is behind, batches waiting for it are joined up to this
+// many segments: fewer hand-overs, and one block of memory that stays warm.
+constexpr size_t kMergedBatch = 8192;
+// The recurrence tells a waiting file stream how far it has got at least
+// this often, within a long batch too.
+constexpr size_t kProgressStep = size_t{128} << 10;
 
 #if defined(__linux__)
 // Blocks from this size on are mapped on their own, in large pages: on a
@@ -147,14 +159,31 @@ TrackPlan::Point TrackPlan::point(int32_t i) const {
 // A second thread that computes handed-over segments in order.
 class TrackPlan::Worker {
  public:
-  explicit Worker(const TrackPlan& plan) : plan_(plan), thread_([this] { run(); }) {}
+  explicit Worker(const TrackPlan& plan)
+      : plan_(plan), thread_(start_thread_beside([this] { run(); })) {}
 
-  void hand_over(std::vector<Segment> segments) {
+  // Takes the segments and leaves `segments` empty, with the room of a
+  // batch the worker is done with where there is one: the batches' memory
+  // goes round between the two threads instead of being allocated anew.
+  // While the worker is behind, the segments join the last batch waiting
+  // for it, which it then computes in one go.
+  void hand_over(std::vector<Segment>& segments) {
+    bool queued = false;
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(segments));
+      if (!queue_.empty() && queue_.back().size() + segments.size() <= kMergedBatch) {
+        std::vector<Segment>& last = queue_.back();
+        if (last.capacity() < kMergedBatch) last.reserve(kMergedBatch);
+        last.insert(last.end(), segments.begin(), segments.end());
+        segments.clear();
+      } else {
+        queue_.push_back(std::move(segments));
+        segments = std::exchange(spare_, {});
+        queued = true;
+      }
     }
-    ready_.notify_one();
+    if (segments.capacity() < kBatch) segments.reserve(kBatch);
+    if (queued) ready_.notify_one();
   }
 
   // No more hand-overs: the worker stops once it has computed everything.
@@ -169,10 +198,14 @@ class TrackPlan::Worker {
 
  private:
   void run() {
+    std::vector<Segment> segments;
     for (;;) {
-      std::vector<Segment> segments;
       {
         std::unique_lock lock(mutex_);
+        if (segments.capacity() > spare_.capacity()) {
+          segments.clear();
+          spare_.swap(segments);
+        }
         ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
         if (queue_.empty()) return;
         segments = std::move(queue_.front());
@@ -186,6 +219,8 @@ class TrackPlan::Worker {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::vector<Segment>> queue_;
+  // A computed batch's memory, for the next hand-over.
+  std::vector<Segment> spare_;
   bool closed_ = false;
   // Last, so that it starts once everything it uses exists.
   std::thread thread_;
@@ -197,7 +232,7 @@ class TrackPlan::Worker {
 class TrackPlan::Preparer {
  public:
   Preparer(const PlanBlock& blocks, size_t size, const std::atomic<size_t>& front)
-      : blocks_(blocks), size_(size), front_(front), thread_([this] { run(); }) {}
+      : blocks_(blocks), size_(size), front_(front), thread_(start_thread_beside([this] { run(); })) {}
   ~Preparer() {
     stop_.store(true, std::memory_order_relaxed);
     thread_.join();
@@ -302,10 +337,6 @@ TrackPlan& TrackPlan::operator=(TrackPlan&& other) noexcept {
   return *this;
 }
 
-// Batches of a few hundred segments keep the worker busy without a hand-over
-// per record.
-constexpr size_t kBatch = 256;
-
 // Claims the points up to `last` and leaves their values to compute().
 void TrackPlan::claim(int64_t last, bool curve, double curvature) {
   const int64_t count = points_up_to(last);
@@ -328,9 +359,7 @@ void TrackPlan::hand_over() {
       return;
     }
   }
-  worker_->hand_over(std::move(pending_));
-  pending_ = {};
-  pending_.reserve(kBatch);
+  worker_->hand_over(pending_);
 }
 
 void TrackPlan::finish() const {
@@ -385,27 +414,35 @@ struct Walk {
 
 }  // namespace
 
-// The hot loop of a build.
+// The hot loop of a build. The caller's thread writes the plan's other
+// fields while the track is laid, beside the ones read here: they are read
+// once a batch (in a window, once a piece), not once a segment, so that
+// the two threads do not pass their memory back and forth.
 void TrackPlan::compute(const std::vector<Segment>& segments) const {
+  const size_t window = window_;
+  char* const x_block = x_data();
+  char* const y_block = y_data();
   size_t at = computed_;
-  Walk walk{x_data() + place_of(at), y_data() + place_of(at), x0_, y0_, x1_, y1_};
+  size_t announced = at;
+  Walk walk{x_block + place_of(at), y_block + place_of(at), x0_, y0_, x1_, y1_};
+  // In a window, how far the recurrence may write in one piece: up to
+  // where the window wraps round, and only over bytes the stream has
+  // written.
+  size_t piece_end = window == 0 ? SIZE_MAX : 0;
   for (const Segment& segment : segments) {
-    // A window takes a segment in runs: up to where the window wraps round,
-    // and only over bytes the stream has written.
     for (int64_t left = segment.count; left > 0;) {
-      int64_t run = left;
-      if (window_ != 0) {
-        const size_t end = writable_end(at);
+      if (at + 10 > piece_end) {
+        piece_end = writable_end(at);
         // Once nobody writes the file, nobody reads the values either: the
         // window is left as it is, as the stream may still be reading it.
-        if (end == 0) {
+        if (piece_end == 0) {
           at += 10 * static_cast<size_t>(left);
           break;
         }
-        run = std::min(run, static_cast<int64_t>((end - at) / 10));
-        walk.px = x_data() + place_of(at);
-        walk.py = y_data() + place_of(at);
+        walk.px = x_block + place_of(at);
+        walk.py = y_block + place_of(at);
       }
+      const int64_t run = std::min(left, static_cast<int64_t>((piece_end - at) / 10));
       if (segment.curve) {
         walk.curve(run, segment.curvature);
       } else {
@@ -413,6 +450,12 @@ void TrackPlan::compute(const std::vector<Segment>& segments) const {
       }
       at += 10 * static_cast<size_t>(run);
       left -= run;
+    }
+    // A long batch lets a stream waiting for its piece go on before its end.
+    if (at - announced >= kProgressStep) {
+      front_.store(at);
+      announce_progress();
+      announced = at;
     }
   }
   x0_ = walk.x0;
