@@ -22,7 +22,7 @@ void RecordingFileSystem::write_new_file(const std::string& temporary_path,
   size_t size = 0;
   for (std::string_view chunk : chunks) size += chunk.size();
   operations_.push_back(
-      {FileOperation::write, final_path, size, durability == Durability::synced});
+      {FileOperation::write, final_path, size, durability != Durability::cached});
   inner_.write_new_file(temporary_path, final_path, chunks, durability);
 }
 

@@ -127,6 +127,9 @@ std::wstring wide(const std::string& path) {
   return result;
 }
 
+// The system writes the file back on its own; a sync waits for all of it.
+void start_write_back(std::FILE*, uint64_t, uint64_t) {}
+
 int sync_data(std::FILE* file) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   return FlushFileBuffers(handle) ? 0 : last_error_number();
@@ -267,6 +270,20 @@ std::optional<uint64_t> regular_file_size(std::FILE* file) {
 // Deletes the name itself: a link goes, not the file it points to.
 int delete_name(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+// Starts sending bytes from..from+length of the file to the disk, without
+// waiting for them. Only advice: where it is refused, the sync or the
+// system's own write-back sends them later.
+void start_write_back(std::FILE* file, uint64_t from, uint64_t length) {
+#if defined(__linux__)
+  ::sync_file_range(::fileno(file), static_cast<off_t>(from), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)from;
+  (void)length;
+#endif
+}
+
 int sync_data(std::FILE* file) { return ::fsync(::fileno(file)) == 0 ? 0 : errno; }
 
 int rename_over(const std::string& from, const std::string& to) {
@@ -396,6 +413,10 @@ std::string DiskFileSystem::read_own_file(const std::string& path) {
 
 namespace {
 
+// Pieces of a file synced_as_written from this size on are sent on to the
+// disk as soon as they are written.
+constexpr size_t kWriteBackPiece = size_t{256} << 10;
+
 // Moves the stream's write position; false with errno set on a failure.
 bool seek_to(std::FILE* file, uint64_t offset) {
 #ifdef _WIN32
@@ -460,10 +481,16 @@ void DiskFileSystem::write_new_file_from(const std::string& temporary_path,
     if (!chunk.empty() && std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) {
       fail("write", errno);
     }
+    // A large piece is sent on at once (smaller ones are left to the
+    // sync): pieces may come at any offset, and each is written once.
+    if (durability == Durability::synced_as_written && chunk.size() >= kWriteBackPiece) {
+      if (std::fflush(file.get()) != 0) fail("write", errno);
+      start_write_back(file.get(), position, chunk.size());
+    }
     position += chunk.size();
   }
   if (std::fflush(file.get()) != 0) fail("write", errno);
-  if (durability == Durability::synced) {
+  if (durability != Durability::cached) {
     if (const int error = sync_data(file.get())) fail("sync", error);
   }
   if (std::fclose(file.release()) != 0) fail("close", errno);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,42 @@ TEST(DiskFileSystem, AReplacementLeavesOnlyTheNewFile) {
 
 namespace sb {
 namespace {
+
+// Pieces given one after the other, each at its offset.
+class GivenPieces : public ByteStream {
+ public:
+  explicit GivenPieces(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
+  std::optional<Piece> next() override {
+    if (next_ == pieces_.size()) return std::nullopt;
+    return pieces_[next_++];
+  }
+
+ private:
+  std::vector<Piece> pieces_;
+  size_t next_ = 0;
+};
+
+TEST(DiskFileSystem, AFileSentOnAsWrittenHoldsItsPiecesWhereverTheyCame) {
+  // A plan's file: its second half's pieces come beside the first's, some
+  // large enough to be sent on to the disk at once, some not.
+  const std::string big(size_t{600} << 10, 'x');
+  const std::string small = "small";
+  const uint64_t half = big.size() + small.size();
+  std::string expected(2 * half, '\0');
+  expected.replace(0, big.size(), big);
+  expected.replace(big.size(), small.size(), small);
+  expected.replace(half, big.size(), std::string(big.size(), 'y'));
+  expected.replace(half + big.size(), small.size(), "SMALL");
+  const std::string big_y(big.size(), 'y');
+  for (const Durability durability : {Durability::synced_as_written, Durability::cached}) {
+    TempDir dir;
+    DiskFileSystem disk;
+    GivenPieces pieces({{big, 0}, {big_y, half}, {small, big.size()}, {"SMALL", half + big.size()}});
+    disk.write_new_file_from(dir.file("plan.tmp"), dir.file("plan"), pieces, durability);
+    EXPECT_EQ(read_file_bytes(dir.file("plan.tmp")), expected)
+        << (durability == Durability::cached ? "cached" : "synced as written");
+  }
+}
 
 // What the programs read in a folder they work in must be a regular file:
 // a pipe there is refused at once, never waited on; a link is followed.

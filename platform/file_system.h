@@ -13,8 +13,12 @@
 namespace sb {
 
 // Whether a file written must be on the disk before the call returns (the
-// file's data synced), or may stay in the system's cache a while.
-enum class Durability { cached, synced };
+// file's data synced), or may stay in the system's cache a while. A long
+// file written on a thread of its own can be synced_as_written: synced,
+// and its bytes sent on to the disk piece by piece while it is written, so
+// that little is left for the sync (or a rename over an older file) to
+// wait for.
+enum class Durability { cached, synced, synced_as_written };
 
 // How a folder is locked: one writer alone, or readers among themselves.
 enum class LockMode { exclusive, shared };

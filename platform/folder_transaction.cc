@@ -176,7 +176,8 @@ struct FolderTransaction::Ahead {
 
   void write(FileSystem& files) {
     try {
-      files.write_new_file_from(temporary_path, final_path, *bytes, Durability::synced);
+      files.write_new_file_from(temporary_path, final_path, *bytes,
+                                Durability::synced_as_written);
       written = true;
     } catch (...) {
       failure = std::current_exception();

@@ -62,7 +62,7 @@ void MemoryFileSystem::write_new_file(const std::string& temporary_path,
   for (std::string_view chunk : chunks) content.append(chunk);
   files[temporary_path] = std::move(content);
   unsynced_.insert(temporary_path);
-  if (durability == Durability::synced) {
+  if (durability != Durability::cached) {
     operation("sync " + temporary_path);
     unsynced_.erase(temporary_path);
   }
