@@ -30,9 +30,13 @@ int32_t PosixPlatform::show_message(const std::string& text) {
   return 1;  // the OK button
 }
 
+// One write for the line and its end: the error stream is unbuffered, and
+// a line written whole is not split by another program's output.
 void PosixPlatform::report(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
+  std::string whole;
+  whole.reserve(line.size() + 1);
+  whole.append(line).push_back('\n');
+  std::fwrite(whole.data(), 1, whole.size(), stderr);
 }
 
 void PosixPlatform::print(const std::string& text) {
