@@ -143,7 +143,8 @@ TEST(DiskFileSystem, AFileSentOnAsWrittenHoldsItsPiecesWhereverTheyCame) {
   for (const Durability durability : {Durability::synced_as_written, Durability::cached}) {
     TempDir dir;
     DiskFileSystem disk;
-    GivenPieces pieces({{big, 0}, {big_y, half}, {small, big.size()}, {"SMALL", half + big.size()}});
+    GivenPieces pieces(
+        {{big, 0}, {big_y, half}, {small, big.size()}, {"SMALL", half + big.size()}});
     disk.write_new_file_from(dir.file("plan.tmp"), dir.file("plan"), pieces, durability);
     EXPECT_EQ(read_file_bytes(dir.file("plan.tmp")), expected)
         << (durability == Durability::cached ? "cached" : "synced as written");

@@ -232,7 +232,10 @@ class TrackPlan::Worker {
 class TrackPlan::Preparer {
  public:
   Preparer(const PlanBlock& blocks, size_t size, const std::atomic<size_t>& front)
-      : blocks_(blocks), size_(size), front_(front), thread_(start_thread_beside([this] { run(); })) {}
+      : blocks_(blocks),
+        size_(size),
+        front_(front),
+        thread_(start_thread_beside([this] { run(); })) {}
   ~Preparer() {
     stop_.store(true, std::memory_order_relaxed);
     thread_.join();
@@ -419,7 +422,6 @@ struct Walk {
 // once a batch (in a window, once a piece), not once a segment, so that
 // the two threads do not pass their memory back and forth.
 void TrackPlan::compute(const std::vector<Segment>& segments) const {
-  const size_t window = window_;
   char* const x_block = x_data();
   char* const y_block = y_data();
   size_t at = computed_;
@@ -428,7 +430,7 @@ void TrackPlan::compute(const std::vector<Segment>& segments) const {
   // In a window, how far the recurrence may write in one piece: up to
   // where the window wraps round, and only over bytes the stream has
   // written.
-  size_t piece_end = window == 0 ? SIZE_MAX : 0;
+  size_t piece_end = window_ == 0 ? SIZE_MAX : 0;
   for (const Segment& segment : segments) {
     for (int64_t left = segment.count; left > 0;) {
       if (at + 10 > piece_end) {
